@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "kiv/data/Driver.h"
+
+// The PostgreSQL driver, over libpq.
+//
+// Connection strings: a URI ("postgresql://user:password@host:port/dbname",
+// also "postgres://..."), or the libpq keyword form ("host=... dbname=...",
+// optionally written "postgresql:host=... dbname=...").
+//
+// Each connection sets DateStyle ISO, lc_monetary C, bytea_output hex,
+// extra_float_digits 3 and client_encoding UTF8, so values come back in one
+// fixed text form whatever the server's defaults. Results are read whole;
+// column types map by type OID (PgTypes.h); base tables and columns come
+// from PQftable/PQftablecol and the catalog, and primary keys from pg_index,
+// both cached per connection (the caches are dropped after any statement
+// that is not a plain INSERT, UPDATE, DELETE or SELECT, as DDL may change
+// them). Every write binds its values as parameters.
+//
+// Errors: a unique or primary-key violation (SQLSTATE 23505) is the
+// duplicate-key error; a lost connection (the socket gone, an administrator's
+// termination, SQLSTATE class 08 or 57P0x) is the connection-lost error;
+// anything else carries the server's message, its detail when there is one,
+// and "(SQLSTATE xxxxx)".
+//
+// Differences from SQLite: no hidden row locator is added, so a table
+// without a primary key gives read-only record sets. Statements run in
+// autocommit mode, one at a time.
+namespace kiv::postgres {
+
+// True for the connection strings above.
+bool AcceptsConnectionString(std::string_view text);
+
+// Connects; a failure raises err::ProviderError with libpq's message (the
+// password, if any, is not repeated in it).
+std::unique_ptr<Driver> Open(std::string_view text);
+
+}  // namespace kiv::postgres
