@@ -1,0 +1,215 @@
+// The PostgreSQL driver against the test server, below the record set.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kiv/data/Connection.h"
+#include "kiv/data/postgres/PostgresDriver.h"
+#include "kiv/runtime/Error.h"
+#include "postgres/PgTestSupport.h"
+
+namespace kivtest::pg {
+namespace {
+
+using kiv::Variant;
+
+class PgDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uri_ = FreshSchema();
+    conn_ = kiv::Connection::OpenNew(uri_);
+  }
+  void TearDown() override {
+    if (conn_->State() == kiv::adStateOpen) conn_->Close();
+    DropSchema(uri_);
+  }
+  kiv::Driver& driver() { return conn_->driver(); }
+  std::string schema() const { return uri_.substr(uri_.rfind("%3D") + 3); }
+
+  // The error a call raises; fails the test when it raises none.
+  template <class F>
+  kiv::Error ErrorOf(F&& call) {
+    try {
+      call();
+    } catch (const kiv::Error& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return kiv::Error(0, "", "");
+  }
+
+  std::string uri_;
+  std::shared_ptr<kiv::Connection> conn_;
+};
+
+TEST_F(PgDriver, ResultsCarryTypesBaseColumnsAndConvertedValues) {
+  conn_->Execute(
+      "CREATE TABLE \"Item\" (id integer PRIMARY KEY, small smallint, big bigint, "
+      "r real, d double precision, n numeric(10,2), m money, b boolean, t text, "
+      "v varchar(20), c char(3), dt date, tm time, ts timestamp, tz timestamptz, "
+      "raw bytea, u uuid, j json)");
+  const std::vector<kiv::Param> params{
+      {Variant(1), kiv::adInteger},
+      {Variant(std::int16_t{-7}), kiv::adSmallInt},
+      {Variant(5e9), kiv::adBigInt},
+      {Variant(1.5), kiv::adSingle},
+      {Variant(0.1), kiv::adDouble},
+      {Variant(12.25), kiv::adNumeric},
+      {Variant(kiv::Currency{123400}), kiv::adCurrency},
+      {Variant(true), kiv::adBoolean},
+      {Variant("O'Brien; DROP TABLE \"Item\"; --"), kiv::adVarWChar},
+      {Variant("vär"), kiv::adVarWChar},
+      {Variant("ab"), kiv::adWChar},
+      {Variant(kiv::DateTime{45351}), kiv::adDBDate},
+      {Variant(kiv::DateTime{0.5}), kiv::adDBTime},
+      {Variant(kiv::DateTime{45351.25}), kiv::adDBTimeStamp},
+      {Variant(kiv::DateTime{45351.75}), kiv::adDBTimeStamp},
+      {Variant(kiv::Bytes{0, 255, 10}), kiv::adLongVarBinary},
+      {Variant("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"), kiv::adGUID},
+      {Variant("{\"a\": 1}"), kiv::adVariant},
+  };
+  EXPECT_EQ(conn_->Execute("INSERT INTO \"Item\" VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
+                           "$11, $12, $13, $14, $15, $16, $17, $18)",
+                           params),
+            1);
+  conn_->Execute("INSERT INTO \"Item\" (id) VALUES (2)");
+
+  const kiv::ResultSet rs =
+      driver().query("SELECT TOP 1 *, id + 1 AS next FROM \"Item\" ORDER BY id");
+  ASSERT_EQ(rs.rowCount(), 1u);
+  const std::vector<std::int32_t> types{
+      kiv::adInteger,       kiv::adSmallInt, kiv::adBigInt,  kiv::adSingle,      kiv::adDouble,
+      kiv::adNumeric,       kiv::adCurrency, kiv::adBoolean, kiv::adVarWChar,    kiv::adVarWChar,
+      kiv::adWChar,         kiv::adDBDate,   kiv::adDBTime,  kiv::adDBTimeStamp, kiv::adDBTimeStamp,
+      kiv::adLongVarBinary, kiv::adGUID,     kiv::adVariant, kiv::adInteger};
+  ASSERT_EQ(rs.columns.size(), types.size());
+  for (std::size_t i = 0; i < types.size(); ++i)
+    EXPECT_EQ(rs.columns[i].type, types[i]) << rs.columns[i].name;
+  EXPECT_EQ(rs.columns[0].baseTable, "Item");
+  EXPECT_EQ(rs.columns[0].baseColumn, "id");
+  EXPECT_EQ(rs.columns[9].definedSize, 20);
+  EXPECT_EQ(rs.columns[5].precision, 10);
+  EXPECT_EQ(rs.columns[5].numericScale, 2);
+  EXPECT_EQ(rs.columns[18].name, "next");
+  EXPECT_EQ(rs.columns[18].baseTable, "");  // an expression
+
+  const std::vector<Variant> expected{Variant(1),
+                                      Variant(std::int16_t{-7}),
+                                      Variant(5e9),
+                                      Variant(1.5),
+                                      Variant(0.1),
+                                      Variant(kiv::Currency{122500}),
+                                      Variant(kiv::Currency{123400}),
+                                      Variant(true),
+                                      Variant("O'Brien; DROP TABLE \"Item\"; --"),
+                                      Variant("vär"),
+                                      Variant("ab "),
+                                      Variant(kiv::DateTime{45351}),
+                                      Variant(kiv::DateTime{0.5}),
+                                      Variant(kiv::DateTime{45351.25}),
+                                      Variant(kiv::DateTime{45351.75}),
+                                      Variant(kiv::Bytes{0, 255, 10}),
+                                      Variant("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"),
+                                      Variant("{\"a\": 1}"),
+                                      Variant(2)};
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(rs.values[i], expected[i]) << rs.columns[i].name;
+
+  const kiv::ResultSet nulls = driver().query("SELECT * FROM \"Item\" WHERE id = 2");
+  ASSERT_EQ(nulls.rowCount(), 1u);
+  for (std::size_t i = 1; i < nulls.columns.size(); ++i)
+    EXPECT_TRUE(nulls.values[i].isNull()) << nulls.columns[i].name;
+
+  // A table outside the search path is named with its schema.
+  conn_->Execute("CREATE SCHEMA " + schema() + "_x; CREATE TABLE " + schema() +
+                 "_x.other (k integer PRIMARY KEY)");
+  const auto other = driver().query("SELECT k FROM " + schema() + "_x.other");
+  EXPECT_EQ(other.columns[0].baseTable, schema() + "_x.other");
+  conn_->Execute("DROP SCHEMA " + schema() + "_x CASCADE");
+}
+
+TEST_F(PgDriver, PrimaryKeysComeFromTheCatalogInKeyOrder) {
+  conn_->Execute(
+      "CREATE TABLE lines (a integer, b integer, qty integer, PRIMARY KEY (b, a));"
+      "CREATE TABLE \"Mixed Case\" (\"Code\" varchar(5) PRIMARY KEY);"
+      "CREATE TABLE nokey (x integer UNIQUE)");
+  EXPECT_EQ(driver().primaryKey("lines"), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(driver().primaryKey("LINES"), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(driver().primaryKey("Mixed Case"), (std::vector<std::string>{"Code"}));
+  EXPECT_TRUE(driver().primaryKey("nokey").empty());  // a unique key is not a primary key
+  EXPECT_TRUE(driver().primaryKey("missing").empty());
+  EXPECT_TRUE(driver().primaryKey("x'); DROP TABLE lines; --").empty());
+  // DDL drops the cached answer.
+  conn_->Execute("ALTER TABLE nokey ADD PRIMARY KEY (x)");
+  EXPECT_EQ(driver().primaryKey("nokey"), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(driver().placeholder(3), "$3");
+}
+
+TEST_F(PgDriver, ServerErrorsCarryTheirMessageAndSqlstate) {
+  conn_->Execute("CREATE TABLE k (id integer PRIMARY KEY, name varchar(3) UNIQUE)");
+  conn_->Execute("INSERT INTO k VALUES (1, 'abc')");
+
+  kiv::Error e = ErrorOf([&] { driver().query("SELECT * FROM nowhere"); });
+  EXPECT_EQ(e.number(), kiv::err::ProviderError);
+  EXPECT_NE(e.description().find("relation \"nowhere\" does not exist"), std::string::npos);
+  EXPECT_NE(e.description().find("(SQLSTATE 42P01)"), std::string::npos) << e.description();
+
+  for (const char* sql : {"INSERT INTO k VALUES (1, 'x')", "INSERT INTO k VALUES (2, 'abc')"}) {
+    e = ErrorOf([&] { conn_->Execute(sql); });
+    EXPECT_EQ(e.description().rfind("Cannot insert duplicate key", 0), 0u) << e.description();
+    EXPECT_NE(e.description().find("duplicate key value violates unique constraint"),
+              std::string::npos);
+  }
+  e = ErrorOf([&] { conn_->Execute("INSERT INTO k VALUES (3, 'toolong')"); });
+  EXPECT_NE(e.description().find("(SQLSTATE 22001)"), std::string::npos) << e.description();
+  e = ErrorOf([&] { conn_->Execute("INSERT INTO k VALUES ($1, 'y')", {{Variant("x"), 0}}); });
+  EXPECT_NE(e.description().find("(SQLSTATE 22P02)"), std::string::npos) << e.description();
+  // The connection still works after each failure, and nothing was written.
+  EXPECT_EQ(driver().query("SELECT count(*) FROM k").values[0], Variant(1));
+}
+
+TEST_F(PgDriver, ConnectionStringsInBothForms) {
+  EXPECT_TRUE(kiv::postgres::AcceptsConnectionString("postgresql://u@h:1/db"));
+  EXPECT_TRUE(kiv::postgres::AcceptsConnectionString("postgres://h/db"));
+  EXPECT_TRUE(kiv::postgres::AcceptsConnectionString("host=127.0.0.1 dbname=x"));
+  EXPECT_TRUE(kiv::postgres::AcceptsConnectionString("postgresql:host=h port=5 dbname=x"));
+  EXPECT_FALSE(kiv::postgres::AcceptsConnectionString("sqlite::memory:"));
+  EXPECT_FALSE(kiv::postgres::AcceptsConnectionString("orders.db"));
+  EXPECT_FALSE(kiv::postgres::AcceptsConnectionString("host=h 'unterminated"));
+
+  // The keyword form of the test server's URI, with and without the prefix.
+  RawConn raw = Connect(ServerUri());
+  const std::string keywords = std::string("host=") + PQhost(raw.get()) +
+                               " port=" + PQport(raw.get()) + " user=" + PQuser(raw.get()) +
+                               " dbname=" + PQdb(raw.get());
+  for (const std::string& text : {keywords, "postgresql:" + keywords}) {
+    auto c = kiv::Connection::OpenNew(text);
+    EXPECT_EQ(c->State(), kiv::adStateOpen);
+    EXPECT_EQ(c->driver().name(), "PostgreSQL");
+    c->Close();
+  }
+
+  // Nothing listens on port 1: a clear error, no crash.
+  kiv::Error e = ErrorOf([&] {
+    kiv::Connection::OpenNew("postgresql://kivtest:secret@127.0.0.1:1/kivtest?connect_timeout=5");
+  });
+  EXPECT_EQ(e.number(), kiv::err::ProviderError);
+  EXPECT_EQ(e.description().rfind("Cannot connect to the PostgreSQL server: ", 0), 0u)
+      << e.description();
+  EXPECT_EQ(e.description().find("secret"), std::string::npos);
+}
+
+TEST_F(PgDriver, ALostConnectionIsReportedAsSuch) {
+  RawConn other = Connect(ServerUri());
+  const Variant backend = driver().query("SELECT pg_backend_pid()").values[0];
+  Scalar(other.get(), "SELECT pg_terminate_backend(" + std::to_string(backend.lng()) + ")");
+  kiv::Error e = ErrorOf([&] { driver().query("SELECT 1"); });
+  EXPECT_EQ(e.number(), kiv::err::ConnectionUnusable);
+  EXPECT_NE(e.description().find("lost"), std::string::npos) << e.description();
+  // Later calls keep failing the same way instead of crashing.
+  e = ErrorOf([&] { conn_->Execute("SELECT 1"); });
+  EXPECT_EQ(e.number(), kiv::err::ConnectionUnusable);
+}
+
+}  // namespace
+}  // namespace kivtest::pg
