@@ -9,6 +9,7 @@
 #include "kiv/data/postgres/PostgresDriver.h"
 #include "kiv/runtime/Error.h"
 #include "postgres/PgTestSupport.h"
+#include "support/ErrorChecks.h"
 
 namespace kivtest::pg {
 namespace {
@@ -17,31 +18,16 @@ using kiv::Variant;
 
 class PgDriver : public ::testing::Test {
  protected:
-  void SetUp() override {
-    uri_ = FreshSchema();
-    conn_ = kiv::Connection::OpenNew(uri_);
-  }
-  void TearDown() override {
-    if (conn_->State() == kiv::adStateOpen) conn_->Close();
-    DropSchema(uri_);
-  }
   kiv::Driver& driver() { return conn_->driver(); }
-  std::string schema() const { return uri_.substr(uri_.rfind("%3D") + 3); }
-
-  // The error a call raises; fails the test when it raises none.
-  template <class F>
-  kiv::Error ErrorOf(F&& call) {
-    try {
-      call();
-    } catch (const kiv::Error& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return kiv::Error(0, "", "");
+  std::string schema() const { return schema_.uri.substr(schema_.uri.rfind("%3D") + 3); }
+  std::shared_ptr<kiv::Recordset> open(const std::string& sql) {
+    auto rs = std::make_shared<kiv::Recordset>();
+    rs->Open(sql, conn_, kiv::adOpenKeyset, kiv::adLockOptimistic, -1);
+    return rs;
   }
 
-  std::string uri_;
-  std::shared_ptr<kiv::Connection> conn_;
+  Schema schema_;  // dropped after the connection closes
+  std::shared_ptr<kiv::Connection> conn_ = kiv::Connection::OpenNew(schema_.uri);
 };
 
 TEST_F(PgDriver, ResultsCarryTypesBaseColumnsAndConvertedValues) {
@@ -79,14 +65,11 @@ TEST_F(PgDriver, ResultsCarryTypesBaseColumnsAndConvertedValues) {
   const kiv::ResultSet rs =
       driver().query("SELECT TOP 1 *, id + 1 AS next FROM \"Item\" ORDER BY id");
   ASSERT_EQ(rs.rowCount(), 1u);
-  const std::vector<std::int32_t> types{
-      kiv::adInteger,       kiv::adSmallInt, kiv::adBigInt,  kiv::adSingle,      kiv::adDouble,
-      kiv::adNumeric,       kiv::adCurrency, kiv::adBoolean, kiv::adVarWChar,    kiv::adVarWChar,
-      kiv::adWChar,         kiv::adDBDate,   kiv::adDBTime,  kiv::adDBTimeStamp, kiv::adDBTimeStamp,
-      kiv::adLongVarBinary, kiv::adGUID,     kiv::adVariant, kiv::adInteger};
-  ASSERT_EQ(rs.columns.size(), types.size());
-  for (std::size_t i = 0; i < types.size(); ++i)
-    EXPECT_EQ(rs.columns[i].type, types[i]) << rs.columns[i].name;
+  // Each column reads as the type it was written with, and the expression as an integer.
+  ASSERT_EQ(rs.columns.size(), params.size() + 1);
+  for (std::size_t i = 0; i < params.size(); ++i)
+    EXPECT_EQ(rs.columns[i].type, params[i].type) << rs.columns[i].name;
+  EXPECT_EQ(rs.columns[18].type, kiv::adInteger);
   EXPECT_EQ(rs.columns[0].baseTable, "Item");
   EXPECT_EQ(rs.columns[0].baseColumn, "id");
   EXPECT_EQ(rs.columns[9].definedSize, 20);
@@ -95,25 +78,14 @@ TEST_F(PgDriver, ResultsCarryTypesBaseColumnsAndConvertedValues) {
   EXPECT_EQ(rs.columns[18].name, "next");
   EXPECT_EQ(rs.columns[18].baseTable, "");  // an expression
 
-  const std::vector<Variant> expected{Variant(1),
-                                      Variant(std::int16_t{-7}),
-                                      Variant(5e9),
-                                      Variant(1.5),
-                                      Variant(0.1),
-                                      Variant(kiv::Currency{122500}),
-                                      Variant(kiv::Currency{123400}),
-                                      Variant(true),
-                                      Variant("O'Brien; DROP TABLE \"Item\"; --"),
-                                      Variant("vär"),
-                                      Variant("ab "),
-                                      Variant(kiv::DateTime{45351}),
-                                      Variant(kiv::DateTime{0.5}),
-                                      Variant(kiv::DateTime{45351.25}),
-                                      Variant(kiv::DateTime{45351.75}),
-                                      Variant(kiv::Bytes{0, 255, 10}),
-                                      Variant("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"),
-                                      Variant("{\"a\": 1}"),
-                                      Variant(2)};
+  // The values read back are those written, but for numeric(10,2) (exact,
+  // as Currency) and char(3) (padded).
+  std::vector<Variant> expected;
+  for (const kiv::Param& p : params)
+    expected.push_back(p.value);
+  expected[5] = Variant(kiv::Currency{122500});
+  expected[10] = Variant("ab ");
+  expected.push_back(Variant(2));
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(rs.values[i], expected[i]) << rs.columns[i].name;
 
@@ -191,20 +163,20 @@ TEST_F(PgDriver, ServerErrorsCarryTheirMessageAndSqlstate) {
   conn_->Execute("CREATE TABLE k (id integer PRIMARY KEY, name varchar(3) UNIQUE)");
   conn_->Execute("INSERT INTO k VALUES (1, 'abc')");
 
-  kiv::Error e = ErrorOf([&] { driver().query("SELECT * FROM nowhere"); });
+  kiv::Error e = CaughtError([&] { driver().query("SELECT * FROM nowhere"); });
   EXPECT_EQ(e.number(), kiv::err::ProviderError);
   EXPECT_NE(e.description().find("relation \"nowhere\" does not exist"), std::string::npos);
   EXPECT_NE(e.description().find("(SQLSTATE 42P01)"), std::string::npos) << e.description();
 
   for (const char* sql : {"INSERT INTO k VALUES (1, 'x')", "INSERT INTO k VALUES (2, 'abc')"}) {
-    e = ErrorOf([&] { conn_->Execute(sql); });
+    e = CaughtError([&] { conn_->Execute(sql); });
     EXPECT_EQ(e.description().rfind("Cannot insert duplicate key", 0), 0u) << e.description();
     EXPECT_NE(e.description().find("duplicate key value violates unique constraint"),
               std::string::npos);
   }
-  e = ErrorOf([&] { conn_->Execute("INSERT INTO k VALUES (3, 'toolong')"); });
+  e = CaughtError([&] { conn_->Execute("INSERT INTO k VALUES (3, 'toolong')"); });
   EXPECT_NE(e.description().find("(SQLSTATE 22001)"), std::string::npos) << e.description();
-  e = ErrorOf([&] { conn_->Execute("INSERT INTO k VALUES ($1, 'y')", {{Variant("x"), 0}}); });
+  e = CaughtError([&] { conn_->Execute("INSERT INTO k VALUES ($1, 'y')", {{Variant("x"), 0}}); });
   EXPECT_NE(e.description().find("(SQLSTATE 22P02)"), std::string::npos) << e.description();
   // The connection still works after each failure, and nothing was written.
   EXPECT_EQ(driver().query("SELECT count(*) FROM k").values[0], Variant(1));
@@ -232,7 +204,7 @@ TEST_F(PgDriver, ConnectionStringsInBothForms) {
   }
 
   // Nothing listens on port 1: a clear error, no crash.
-  kiv::Error e = ErrorOf([&] {
+  kiv::Error e = CaughtError([&] {
     kiv::Connection::OpenNew("postgresql://kivtest:secret@127.0.0.1:1/kivtest?connect_timeout=5");
   });
   EXPECT_EQ(e.number(), kiv::err::ProviderError);
@@ -268,18 +240,15 @@ TEST_F(PgDriver, RecordSetsEditEveryTypeWithoutFalseConflicts) {
       {"big", Variant(7)},
   };
   for (const auto& [column, value] : edits) {
-    auto rs = std::make_shared<kiv::Recordset>();
-    rs->Open("SELECT * FROM odd", conn_, kiv::adOpenKeyset, kiv::adLockOptimistic, -1);
+    auto rs = open("SELECT * FROM odd");
     (*rs)[column].Value(value);
     EXPECT_NO_THROW(rs->Update()) << column;
     rs->Close();
-    rs->Open("SELECT * FROM odd", conn_, kiv::adOpenKeyset, kiv::adLockOptimistic, -1);
-    EXPECT_EQ((*rs)[column].Value(), value) << column;
+    EXPECT_EQ((*open("SELECT * FROM odd"))[column].Value(), value) << column;
   }
 
   // A new row takes its generated key back and can be edited at once.
-  auto rs = std::make_shared<kiv::Recordset>();
-  rs->Open("SELECT id, label FROM odd", conn_, kiv::adOpenKeyset, kiv::adLockOptimistic, -1);
+  auto rs = open("SELECT id, label FROM odd");
   rs->AddNew();
   (*rs)["label"].Value(Variant("added"));
   rs->Update();
@@ -295,9 +264,7 @@ TEST_F(PgDriver, RecordSetsEditEveryTypeWithoutFalseConflicts) {
                  ".\"Price List\" (code text PRIMARY KEY, price numeric(10,2));"
                  "INSERT INTO " +
                  other + ".\"Price List\" VALUES ('A', 1.50)");
-  auto prices = std::make_shared<kiv::Recordset>();
-  prices->Open("SELECT * FROM " + other + ".\"Price List\"", conn_, kiv::adOpenKeyset,
-               kiv::adLockOptimistic, -1);
+  auto prices = open("SELECT * FROM " + other + ".\"Price List\"");
   (*prices)["price"].Value(Variant(kiv::Currency{17500}));
   prices->Update();
   prices->Close();
